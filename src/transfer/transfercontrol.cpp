@@ -86,6 +86,11 @@ TrustedHostKeys& trustedHostKeys() {
     return keys;
 }
 
+QString& keyPassphraseOfRun() {
+    static QString passphrase;
+    return passphrase;
+}
+
 // OpenSSH's way of showing a key: "SHA256:" and the unpadded base64 of the key blob's SHA-256.
 QString KeyFingerprint(const curl_khkey* key) {
     if (!key || !key->key)
@@ -259,6 +264,12 @@ private:
             } else if (w->m_state >= StateRequestSent) {
                 w->advance(StateReceivingResponse);
             }
+        } else if (type == CURLINFO_TEXT && w->m_sftpJob) {
+            // libcurl's only word on why the key file was not used (a wrong passphrase, say).
+            static const QByteArray keyFailed = "SSH public key authentication failed: ";
+            const QByteArray text(data, qsizetype(size));
+            if (text.startsWith(keyFailed))
+                w->m_keyRefusal = QString::fromUtf8(text.mid(keyFailed.size()).trimmed());
         } else if (type == CURLINFO_DATA_IN || type == CURLINFO_DATA_OUT) {
             // SFTP has no greeting: data moving shows the session is up.
             if (w->m_sftpJob)
@@ -395,6 +406,7 @@ private:
         curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(h, CURLOPT_ERRORBUFFER, m_errorBuffer);
         m_errorBuffer[0] = 0;
+        m_keyRefusal.clear();
         curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, long(job.connectSeconds));
         curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, long(job.stallSeconds));
@@ -1216,6 +1228,13 @@ private:
                        detail(text);
             }
         }
+        // libssh2 cannot open an encrypted key without its passphrase: the host never saw the key.
+        if (rc == CURLE_LOGIN_DENIED &&
+            m_keyRefusal.contains(QLatin1String("passphrase"), Qt::CaseInsensitive) &&
+            SshKeyFileNeedsPassphrase(m_ftpSettings.keyFile))
+            return QStringLiteral("The passphrase of the key file (SftpKeyFile) ") + m_ftpSettings.keyFile +
+                   QStringLiteral(" is wrong or missing, so the key could not be used.") +
+                   detail(m_keyRefusal);
         if (rc == CURLE_LOGIN_DENIED)
             return QStringLiteral("The host refused the account's login. Check the account name and the "
                                   "password or key file (SftpKeyFile) in the site settings.") +
@@ -1269,7 +1288,8 @@ private:
     bool m_lastReused = false;
     bool m_sftpJob = false;
     bool m_sftpReadOnly = false;
-    QString m_sftpHome; // the folder the SFTP account starts in, without a trailing "/"
+    QString m_keyRefusal; // libssh2's reason for not logging in with the key file
+    QString m_sftpHome;   // the folder the SFTP account starts in, without a trailing "/"
     int m_hostKeyState = TransferControl::HostKeyUnchecked;
     QString m_offeredKey;
     qint64 m_lastProgress = -1;
@@ -1361,6 +1381,7 @@ void TransferControl::configureForSite(const SiteConfig& site, const QString& pr
     Password = site.ftpPassword;
     Protocol = site.protocol == SiteProtocol::Sftp ? ProtocolSFTP : ProtocolFTP;
     SshKeyFile = site.sftpKeyFile;
+    SshKeyPassphrase = keyPassphraseOfRun();
     SshHostKey = site.sftpHostKey;
     SshKnownHostsFile = SiteConfig::knownHostsFileName();
     Tls = site.ftpTls == FtpTlsMode::Off ? TlsOff : site.ftpTls == FtpTlsMode::Try ? TlsTry : TlsRequire;
@@ -1574,6 +1595,41 @@ int TransferControl::lastHostKeyState() const {
 
 QString TransferControl::lastHostKeyFingerprint() const {
     return d->hostKeyFingerprint;
+}
+
+void TransferControl::SetKeyPassphrase(const QString& passphrase) {
+    keyPassphraseOfRun() = passphrase;
+}
+
+QString TransferControl::keyPassphrase() {
+    return keyPassphraseOfRun();
+}
+
+bool SshKeyFileNeedsPassphrase(const QString& path) {
+    QFile file(path);
+    // Key files are small; a huge file is no key.
+    if (!file.open(QIODevice::ReadOnly) || file.size() > 1024 * 1024)
+        return false;
+    const QByteArray text = file.readAll();
+    if (text.contains("-----BEGIN ENCRYPTED PRIVATE KEY-----") || text.contains("Proc-Type: 4,ENCRYPTED"))
+        return true;
+    static const QByteArray begin = "-----BEGIN OPENSSH PRIVATE KEY-----";
+    const qsizetype from = text.indexOf(begin);
+    if (from < 0)
+        return false;
+    const qsizetype to = text.indexOf("-----END", from + begin.size());
+    QByteArray body = text.mid(from + begin.size(), to < 0 ? -1 : to - from - begin.size());
+    body = QByteArray::fromBase64(body); // skips the line breaks
+    // "openssh-key-v1\0", then the cipher's name as a length-prefixed string: "none" when not encrypted.
+    static const QByteArray magic("openssh-key-v1\0", 15);
+    if (!body.startsWith(magic) || body.size() < magic.size() + 4)
+        return false;
+    const auto* p = reinterpret_cast<const uchar*>(body.constData()) + magic.size();
+    const quint32 length =
+        (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | quint32(p[3]);
+    if (length > quint32(body.size() - magic.size() - 4))
+        return false;
+    return body.mid(magic.size() + 4, qsizetype(length)) != "none";
 }
 
 void TransferControl::TrustHostKey(const QString& fingerprint) {
